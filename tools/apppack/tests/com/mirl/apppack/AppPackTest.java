@@ -87,7 +87,7 @@ public class AppPackTest {
     @Test
     public void everyCommandHasHelp() {
         for (String[] args : new String[][] {{"--help"}, {"help"}, {"pack", "--help"}, {"embed", "-h"},
-                {"inspect", "--help"}, {"verify", "--help"}, {"pack", "-o", "x", "--help"}}) {
+                {"inspect", "--help"}, {"verify", "--help"}, {"pack", "-o", "x", "--help"}, {"keygen", "--help"}}) {
             Run run = apppack(args);
             assertEquals(Arrays.toString(args), 0, run.status);
             assertTrue(run.out, run.out.startsWith("Usage: apppack"));
@@ -105,7 +105,8 @@ public class AppPackTest {
             {"pack", "--version", "1", "--version", "2"}, {"verify", "a.app", "b.app"}, {"inspect"},
             {"embed", "--package", "a.app"}, {"pack", "-o", "x.app", "--version", "99999999999", "a"},
             {"pack", "-o", "x.app", "--version", "1", "--runtime", "6", "a"}, {"verify", "--runtime", "1.8", "a.app"},
-            {"inspect", "--runtime", "", "a.app"}};
+            {"inspect", "--runtime", "", "a.app"}, {"keygen"}, {"keygen", "-o", "k", "--password-file", "f",
+                "--password-env", "V"}};
         for (String[] args : cases) {
             Run run = apppack(args);
             assertEquals(Arrays.toString(args), 2, run.status);
@@ -510,6 +511,46 @@ public class AppPackTest {
             }
             return out.toByteArray();
         }
+    }
+
+    // ------------------------------------------------------------------ keys and signatures
+
+    private Path file(String name) {
+        return tmp.getRoot().toPath().resolve(name);
+    }
+
+    /** Runs a program in the test folder; its output. A program that fails fails the test. */
+    private String run(String... command) throws Exception {
+        Process process = new ProcessBuilder(command).directory(tmp.getRoot()).redirectErrorStream(true).start();
+        String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(String.join(" ", command) + "\n" + output, 0, process.waitFor());
+        return output;
+    }
+
+    @Test
+    public void keygenWritesAnOwnerOnlyKeyThatOpensslOpensAndNeverReplacesAKeyFile() throws Exception {
+        write(file("password"), "correct horse\nnot the password");
+        Run made = apppack("keygen", "-o", file("vendor").toString(), "--password-file", file("password").toString());
+        assertEquals(made.err, 0, made.status);
+        assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file("vendor.key"))));
+        byte[] key = Files.readAllBytes(file("vendor.key"));
+        String publicPem = new String(Files.readAllBytes(file("vendor.pub")), StandardCharsets.US_ASCII);
+        assertTrue(new String(key, StandardCharsets.US_ASCII).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
+        // openssl opens it with the file's first line, and its public half is NAME.pub.
+        assertEquals(publicPem, run("openssl", "pkey", "-in", "vendor.key", "-passin", "file:password", "-pubout"));
+        String fingerprint = run("sh", "-c", "openssl pkey -pubin -in vendor.pub -outform DER | sha256sum")
+                .substring(0, 64);
+        assertTrue(made.out, made.out.contains("fingerprint " + fingerprint + "\n"));
+
+        assertRefused(apppack("keygen", "-o", file("vendor").toString()), "vendor.key exists");
+        Files.delete(file("vendor.key"));
+        assertRefused(apppack("keygen", "-o", file("vendor").toString()), "vendor.pub exists");
+        assertFalse(Files.exists(file("vendor.key")));
+        assertEquals(publicPem, new String(Files.readAllBytes(file("vendor.pub")), StandardCharsets.US_ASCII));
+        write(file("empty"), "\nsecond line");
+        assertRefused(apppack("keygen", "-o", file("other").toString(), "--password-file", file("empty").toString()),
+                "empty password");
+        assertFalse(Files.exists(file("other.key")));
     }
 
     private static List<String> listing(Path dir) throws IOException {
